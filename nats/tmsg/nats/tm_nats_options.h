@@ -24,7 +24,8 @@ public:
 struct Tm_nats_connection {
     using milliseconds = std::chrono::milliseconds;
 
-    /// libnats learns the other servers of a cluster from the first one that it reaches.
+    /// libnats learns the other servers of a cluster from the first one that it reaches. They may
+    /// have the form nats://USER:PASSWORD@HOST:PORT. Error texts leave out the user.
     std::vector<std::string> servers = {"nats://127.0.0.1:4222"};
     /// The name of the connection in the reports of the servers.
     std::string name;
@@ -35,7 +36,7 @@ struct Tm_nats_connection {
     /// A file with a JSON web token and its seed, as `nsc` writes it.
     std::string credentials_file;
 
-    /// TLS. A file that is named switches it on, too.
+    /// TLS. A file that is named switches it on, too. The certificate and the key belong together.
     bool use_tls = false;
     std::string ca_file;
     std::string certificate_file;
