@@ -25,7 +25,7 @@ struct Tm_nats_connection {
     using milliseconds = std::chrono::milliseconds;
 
     /// libnats learns the other servers of a cluster from the first one that it reaches. They may
-    /// have the form nats://USER:PASSWORD@HOST:PORT. Error texts leave out the user.
+    /// have the form `nats://USER:PASSWORD@HOST:PORT`. Error texts leave out the user.
     std::vector<std::string> servers = {"nats://127.0.0.1:4222"};
     /// The name of the connection in the reports of the servers.
     std::string name;
