@@ -10,7 +10,7 @@
 #include "tmsg/value/tm_exception.h"
 #include "tmsg/value/tm_limits.h"
 
-/// A connection cannot be made, or an option has no use. what() names the server, and has the text
+/// A connection cannot be made, or an option is invalid. what() names the server, and has the text
 /// of libnats.
 class TMSG_API Tm_nats_exception : public Tm_exception {
 public:
@@ -24,8 +24,8 @@ public:
 struct Tm_nats_connection {
     using milliseconds = std::chrono::milliseconds;
 
-    /// libnats learns the other servers of a cluster from the first one that it reaches. They may
-    /// have the form `nats://USER:PASSWORD@HOST:PORT`. Error texts leave out the user.
+    /// libnats learns the other servers of a cluster from the first one that it reaches. An address
+    /// may have the form `nats://USER:PASSWORD@HOST:PORT`. Error texts leave out the user.
     std::vector<std::string> servers = {"nats://127.0.0.1:4222"};
     /// The name of the connection in the reports of the servers.
     std::string name;
@@ -36,7 +36,8 @@ struct Tm_nats_connection {
     /// A file with a JSON web token and its seed, as `nsc` writes it.
     std::string credentials_file;
 
-    /// TLS. A file that is named switches it on, too. The certificate and the key belong together.
+    /// The connection uses TLS when this is true, and when any of the files is named. The
+    /// certificate and the key belong together.
     bool use_tls = false;
     std::string ca_file;
     std::string certificate_file;
@@ -47,12 +48,13 @@ struct Tm_nats_connection {
     std::string inbox_prefix = "_INBOX";
 
     milliseconds connect_timeout{2000};
-    /// Between two tries of libnats to connect to the same server again. It gives up only when a
-    /// server refuses who connects twice in a row. Then is_connected() stays false.
+    /// The time between two tries of libnats to connect to the same server again. It gives up only
+    /// when a server refuses user, token or credentials twice in a row. Then is_connected() stays
+    /// false.
     milliseconds reconnect_pause{250};
-    /// The connection counts as lost when the server takes no bytes for so long.
+    /// The connection counts as lost when the server takes no bytes for this time.
     milliseconds write_timeout{1000};
-    /// The connection counts as lost when two pings of this distance have had no answer.
+    /// The time between two pings. The connection counts as lost when two had no answer.
     milliseconds ping_interval{10000};
     /// Each payload goes to the socket at once. Otherwise libnats gathers what comes within a
     /// millisecond. Then many calls at a time take less processor time, and one call takes longer.
@@ -66,7 +68,7 @@ struct Tm_nats_transfer_options {
     std::size_t chunk_size = 256UL * 1024;
     /// The most chunks that are under way to this side for one message. 1 to 1000.
     unsigned int window = 8;
-    /// A peer that says nothing for so long has vanished.
+    /// A peer that says nothing for this time counts as gone.
     std::chrono::milliseconds silence{2000};
     /// For each message that arrives.
     Tm_limits limits;
